@@ -142,6 +142,35 @@ struct PanelFigures {
 };
 [[nodiscard]] PanelFigures readPanelFigures(std::string member, const Reply& hash);
 
+// Where the server is: redis://[:password@]host[:port][/db] (also
+// "redis://user:password@host", the user being ignored, and a bare
+// host[:port]). Nothing for an address it cannot read.
+struct ServerAddress {
+    std::string host;
+    int port = 6379;
+    std::string password;
+    int db = 0;
+};
+[[nodiscard]] std::optional<ServerAddress> parseServerAddress(std::string_view text);
+
+// The dialog 共享队列… as kept in the settings file.
+struct SharedQueueSettings {
+    bool on = false;
+    std::string server = "redis://127.0.0.1:6379";
+    std::string queue = "vuv:bookmarks";
+    std::string group = "vuv";
+    std::string member;  // empty: the computer's name
+    int leaseSeconds = 300;
+    int maxDeliveries = 5;
+};
+// The keys every panel of a group shares besides the queue.
+inline constexpr std::string_view kRecordsKey = "vuv:records";
+inline constexpr std::string_view kPanelsKeyPrefix = "vuv:panels:";
+inline constexpr long long kRecordsMaxLength = 1000000;
+// Limits of the dialog's numbers: a lease of 1 s to a day, 1 to 1000 deliveries.
+[[nodiscard]] int clampLeaseSeconds(long long seconds) noexcept;
+[[nodiscard]] int clampMaxDeliveries(long long deliveries) noexcept;
+
 // Settings of the lease bookkeeping.
 struct LeaseSettings {
     std::int64_t leaseMs = 300000;
